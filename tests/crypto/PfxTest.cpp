@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "crypto/CryptoResult.h"
+#include "crypto/RSAUtility.h"
+#include "support/FakeDesktop.h"
+#include "support/OpensslTool.h"
+#include "support/TestPki.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace crypto_result;
+
+struct Customer {
+    std::string key;   // PKCS#8 PEM file
+    std::string cert;  // PEM file, issued CA:FALSE by the issuing CA
+};
+
+class Pfx : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        pki = new TestPki();
+        std::string key;
+        auto request = pki->newRequest("/CN=A123456789-00/OU=RA/O=Bank/C=TW", key);
+        customer = new Customer{key, pki->issue(request, "0x012A")};
+        auto other = pki->newRequest("/CN=B223456789-00", key);
+        stranger = new Customer{key, pki->issue(other, "0x77")};
+    }
+    static void TearDownTestSuite() {
+        delete pki;
+        delete customer;
+        delete stranger;
+    }
+
+    std::string keyText(const Customer& c) {
+        auto bytes = OpensslTool::readFile(c.key);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    void cacheKey(const std::string& name, const std::string& text) {
+        util.checkAndMakeDir(util.getPrivateKeyFolder());
+        OpensslTool::writeFile(util.getPrivateKeyFolder() + "/" + name, text);
+    }
+    // What openssl sees in a PFX: -info details on stderr, bags on stdout.
+    std::string inspect(const std::string& path, const std::string& password) {
+        return OpensslTool::runAll({"pkcs12", "-legacy", "-info", "-in", path, "-passin",
+                                    "pass:" + password, "-nodes"})
+            .value_or("<openssl refused the file>");
+    }
+    static int count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+
+    static TestPki* pki;
+    static Customer* customer;
+    static Customer* stranger;
+    FakeDesktop desktop;
+    CommonUtility util{desktop};
+    RSAUtility rsa{util};
+    std::string pfx = desktop.homePath() + "/certs/A123456789.pfx";
+    std::string errMsg;
+};
+
+TestPki* Pfx::pki = nullptr;
+Customer* Pfx::customer = nullptr;
+Customer* Pfx::stranger = nullptr;
+
+TEST_F(Pfx, WrittenFileUsesTheLegacyProtectionBrowsersImport) {
+    const std::string bundle =
+        pki->bundleBase64({pki->rootCert(), pki->issuingCert(), customer->cert});
+    ASSERT_EQ(rsa.exportP12ToFile(bundle, keyText(*customer), pfx, "Pw-1234", errMsg), 0);
+    const std::string info = inspect(pfx, "Pw-1234");
+    EXPECT_NE(info.find("MAC: sha1, Iteration 1"), std::string::npos) << info;
+    EXPECT_NE(info.find("Shrouded Keybag: pbeWithSHA1And3-KeyTripleDES-CBC, Iteration 2048"),
+              std::string::npos) << info;
+    EXPECT_NE(info.find("PKCS7 Encrypted data: pbeWithSHA1And40BitRC2-CBC, Iteration 2048"),
+              std::string::npos) << info;
+    EXPECT_EQ(count(info, "BEGIN CERTIFICATE"), 3) << info;
+    EXPECT_EQ(count(info, "BEGIN PRIVATE KEY"), 1) << info;
+    EXPECT_EQ(count(info, "friendlyName: A123456789-00"), 2) << info;  // key and certificate
+    EXPECT_EQ(count(info, "localKeyID:"), 2) << info;
+    auto user = OpensslTool::run({"pkcs12", "-legacy", "-in", pfx, "-passin", "pass:Pw-1234",
+                                  "-nokeys", "-clcerts"});
+    EXPECT_NE(user->find("subject=CN = A123456789-00"), std::string::npos) << *user;
+}
+
+TEST_F(Pfx, BundleWithoutBasicConstraintsTakesTheFirstCertificate) {
+    std::string key;
+    auto request = pki->newRequest("/CN=C323456789-00", key);
+    const std::string plain = pki->issue(request, "0x31", "");  // no extensions at all
+    const std::string bundle = pki->bundleBase64({plain, pki->issuingCert()});
+    auto keyBytes = OpensslTool::readFile(key);
+    ASSERT_EQ(rsa.savePfxFile(bundle, std::string(keyBytes.begin(), keyBytes.end()), pfx, "pw"), 0);
+    const std::string info = inspect(pfx, "pw");
+    EXPECT_EQ(count(info, "BEGIN CERTIFICATE"), 3) << info;  // the first one also in the chain
+    StringMap certInfo;
+    ASSERT_EQ(rsa.loadPfx(pfx, "pw", certInfo), 0);
+    EXPECT_EQ(certInfo["cn"], "C323456789-00");
+}
+
+TEST_F(Pfx, OpensFilesOtherToolsWrote) {
+    const std::string chain = pki->concat({pki->issuingCert(), pki->rootCert()});
+    for (bool legacy : {true, false}) {
+        const std::string path = pki->file(legacy ? "legacy.pfx" : "modern.pfx");
+        std::vector<std::string> args{"pkcs12", "-export", "-inkey", customer->key, "-in",
+                                      customer->cert, "-certfile", chain, "-passout", "pass:pw",
+                                      "-out", path};
+        if (legacy) args.push_back("-legacy");
+        ASSERT_TRUE(OpensslTool::run(args).has_value());
+        StringMap certInfo;
+        EXPECT_EQ(rsa.loadPfx(path, "pw", certInfo), 0) << path;
+        EXPECT_EQ(certInfo["serial"], "12A");
+        EXPECT_EQ(rsa.loadPfx(path, "wrong", certInfo), kPfxWrongPassword) << path;
+    }
+}
+
+TEST_F(Pfx, ReadersTellMissingDamagedAndLockedFilesApart) {
+    ASSERT_EQ(rsa.savePfxFile(pki->certBase64(customer->cert), keyText(*customer), pfx, "pw"), 0);
+    StringMap certInfo;
+    EXPECT_EQ(rsa.loadPfx(desktop.homePath() + "/missing.pfx", "pw", certInfo), kFailed);
+    OpensslTool::writeFile(desktop.homePath() + "/notes.txt", std::string("not a pfx"));
+    EXPECT_EQ(rsa.loadPfx(desktop.homePath() + "/notes.txt", "pw", certInfo), kPfxNotPkcs12);
+    EXPECT_EQ(rsa.checkPfxFile(pfx, "PW", "ignored", "ignored"), kPfxWrongPassword);
+    EXPECT_EQ(rsa.checkPfxFile(pfx, "pw", "ignored", "ignored"), kOk);
+}
+
+TEST_F(Pfx, WritersRefuseBadInputAndWriteNothing) {
+    const std::string cert = pki->certBase64(customer->cert);
+    struct Case {
+        std::string name;
+        int result;
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {"another certificate's key", rsa.savePfxFile(cert, keyText(*stranger), pfx, "pw"),
+         kPfxNotBuilt},
+        {"not a key", rsa.savePfxFile(cert, "-----BEGIN PRIVATE KEY-----\nAA==\n", pfx, "pw"),
+         kPfxNotBuilt},
+        {"certificate not base64", rsa.savePfxFile("@@", keyText(*customer), pfx, "pw"),
+         kPfxBadCertificate},
+        {"no certificate", rsa.savePfxFile("", keyText(*customer), pfx, "pw"), kFailed},
+        {"export with a foreign key", rsa.exportP12ToFile(cert, keyText(*stranger), pfx, "pw", errMsg),
+         kPfxNotBuilt},
+        {"export of garbage", rsa.exportP12ToFile("QUJD", keyText(*customer), pfx, "pw", errMsg),
+         kPfxNotBuilt},
+        {"export without cache", rsa.exportP12ToFile(cert, std::nullopt, pfx, "pw", errMsg), kFailed},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.name;
+    EXPECT_FALSE(fs::exists(desktop.homePath() + "/certs"));
+}
+
+TEST_F(Pfx, CacheLookupFindsTheOneMatchingKey) {
+    const std::string cert = pki->certBase64(customer->cert);
+    cacheKey("20240101120000001.p8", keyText(*stranger));
+    cacheKey("20240101120000002.p8", keyText(*customer));
+    cacheKey("20240101120000003.p8", "not a key at all");
+    ASSERT_EQ(rsa.exportP12ToFile(cert, "", pfx, "pw", errMsg), 0);
+    StringMap certInfo;
+    ASSERT_EQ(rsa.loadPfx(pfx, "pw", certInfo), 0);
+    EXPECT_EQ(count(inspect(pfx, "pw"), "BEGIN PRIVATE KEY"), 1);
+    fs::remove(pfx);
+    ASSERT_EQ(rsa.savePfxFile(cert, pfx, "pw2"), 0);
+    EXPECT_EQ(rsa.loadPfx(pfx, "pw2", certInfo), 0);
+}
+
+TEST_F(Pfx, CacheLookupIgnoresNamesOutsideThePatternAndForeignKeys) {
+    const std::string cert = pki->certBase64(customer->cert);
+    cacheKey("2024010112000012.p8", keyText(*customer));     // 16 digits
+    cacheKey("20240101120000123.p8.bak", keyText(*customer));
+    EXPECT_EQ(rsa.savePfxFile(cert, pfx, "pw"), kFailed);  // no candidate at all
+    cacheKey("20240101120000124.p8", keyText(*stranger));
+    cacheKey("20240101120000125.p8", "");
+    EXPECT_EQ(rsa.savePfxFile(cert, pfx, "pw"), kPfxNotBuilt);
+    EXPECT_EQ(rsa.exportP12ToFile(cert, std::nullopt, pfx, "pw", errMsg), kPfxNotBuilt);
+    EXPECT_FALSE(fs::exists(pfx));
+}
+
+TEST_F(Pfx, ChangedPasswordIsTheOnlyOneAndIsRecorded) {
+    ASSERT_EQ(rsa.savePfxFile(pki->certBase64(customer->cert), keyText(*customer), pfx, "old"), 0);
+    EXPECT_EQ(rsa.changePwd(pfx, "wrong", "new"), kPfxWrongPassword);
+    ASSERT_EQ(rsa.changePwd(pfx, "old", "new"), 0);
+    StringMap certInfo;
+    EXPECT_EQ(rsa.loadPfx(pfx, "old", certInfo), kPfxWrongPassword);
+    EXPECT_EQ(rsa.loadPfx(pfx, "new", certInfo), 0);
+    std::string storedPath, storedPassword;
+    ASSERT_TRUE(util.loadFromProperties("A123456789", storedPath, storedPassword));
+    EXPECT_EQ(storedPath, pfx);
+    EXPECT_EQ(storedPassword, "new");
+}
+
+TEST_F(Pfx, BrowserFormOpensWithTheUserIdNotThePassword) {
+    ASSERT_EQ(rsa.savePfxFile(pki->certBase64(customer->cert), keyText(*customer), pfx, "Pfx-pw"),
+              0);
+    std::string b64Cert, b64P12;
+    StringMap certInfo;
+    ASSERT_EQ(rsa.loadPfx(pfx, "Pfx-pw", b64Cert, b64P12, certInfo), 0);
+    EXPECT_EQ(b64Cert, pki->certBase64(customer->cert));
+    const std::string browserPfx = desktop.homePath() + "/browser.p12";
+    OpensslTool::writeFile(browserPfx, *util.base64Decode(b64P12));
+    EXPECT_EQ(count(inspect(browserPfx, "A123456789"), "BEGIN PRIVATE KEY"), 1);
+    EXPECT_EQ(inspect(browserPfx, "Pfx-pw"), "<openssl refused the file>");
+}
+
+}  // namespace
