@@ -181,6 +181,43 @@ TEST_F(Pfx, CacheLookupIgnoresNamesOutsideThePatternAndForeignKeys) {
     EXPECT_FALSE(fs::exists(pfx));
 }
 
+// Stale keys are ruled out by the modulus read off their DER, before anything is decoded.
+// What that reading cannot follow must reach the decoder, never a wrong answer.
+TEST_F(Pfx, CacheLookupSkipsDamagedKeysAndFindsTheKeyInEveryLayoutTheDecoderReads) {
+    const std::string cert = pki->certBase64(customer->cert);
+    const std::string key = keyText(*customer);
+    std::string body;
+    for (std::size_t at = key.find('\n') + 1; at < key.size() && key[at] != '-'; ++at) {
+        if (key[at] != '\n') body += key[at];
+    }
+    const auto der = util.base64Decode(body);
+    ASSERT_TRUE(der.has_value());
+    // Cut inside the outer header, the version, the algorithm, the key's own header, the
+    // modulus, and just before the end, where the modulus is whole but the key is not.
+    int serial = 0;
+    auto name = [&serial] { return "202401011200000" + std::to_string(10 + ++serial) + ".p8"; };
+    for (std::size_t cut : {std::size_t{1}, std::size_t{6}, std::size_t{14}, std::size_t{30},
+                            std::size_t{100}, der->size() - 1}) {
+        const Bytes part(der->begin(), der->begin() + static_cast<long>(cut));
+        cacheKey(name(), "-----BEGIN PRIVATE KEY-----\n" + util.base64Encode(part) +
+                             "\n-----END PRIVATE KEY-----\n");
+    }
+    cacheKey(name(), "-----BEGIN PRIVATE KEY-----\n!!!!\n-----END PRIVATE KEY-----\n");
+    EXPECT_EQ(rsa.savePfxFile(cert, pfx, "pw"), kPfxNotBuilt);
+
+    std::string crlf;
+    for (char c : key) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::vector<std::pair<std::string, std::string>> layouts{
+        {"as written", key},
+        {"CRLF line ends", crlf},
+        {"text before the armour", "Bag Attributes\n    localKeyID: 01\n" + key},
+    };
+    for (const auto& [layout, text] : layouts) {
+        cacheKey("20240101120000099.p8", text);
+        EXPECT_EQ(rsa.savePfxFile(cert, pfx, "pw"), kOk) << layout;
+    }
+}
+
 TEST_F(Pfx, ChangedPasswordIsTheOnlyOneAndIsRecorded) {
     ASSERT_EQ(rsa.savePfxFile(pki->certBase64(customer->cert), keyText(*customer), pfx, "old"), 0);
     EXPECT_EQ(rsa.changePwd(pfx, "wrong", "new"), kPfxWrongPassword);
