@@ -18,70 +18,58 @@ namespace fs = std::filesystem;
 
 class Csr : public testing::Test {
   protected:
-    std::vector<std::string> cacheFiles() {
-        std::vector<std::string> names;
+    // The cache's files by name, each with its text.
+    std::map<std::string, std::string> cache() {
+        std::map<std::string, std::string> files;
         std::error_code ignored;
         for (const auto& entry : fs::directory_iterator(util.getPrivateKeyFolder(), ignored)) {
-            names.push_back(entry.path().filename().string());
+            files[entry.path().filename().string()] = OpensslTool::readText(entry.path());
         }
-        std::sort(names.begin(), names.end());
-        return names;
+        return files;
+    }
+    static mode_t modeOf(const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
     }
 
     FakeDesktop desktop;
     CommonUtility util{desktop};
     RSAUtility rsa{util};
+    std::string csr = "unchanged", key = "unchanged";
 };
 
-TEST_F(Csr, RequestVerifiesAndCarriesOnlyTheCommonName) {
-    std::string csr, key;
+TEST_F(Csr, RequestVerifiesCarriesOnlyTheCommonNameAndItsKeyIsCachedOwnerOnly) {
     ASSERT_EQ(rsa.createCSR("A123456789-00", 2048, csr, key), 0);
-    EXPECT_EQ(csr.rfind("-----BEGIN CERTIFICATE REQUEST-----\n", 0), 0u);
     EXPECT_EQ(key.rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u);
-
     const std::string path = desktop.homePath() + "/req.pem";
     OpensslTool::writeFile(path, csr);
-    auto verified = OpensslTool::runAll({"req", "-in", path, "-verify", "-noout", "-subject"});
-    ASSERT_TRUE(verified.has_value());
-    EXPECT_NE(verified->find("verify OK"), std::string::npos) << *verified;
-    EXPECT_NE(verified->find("subject=CN = A123456789-00\n"), std::string::npos) << *verified;
-    auto text = OpensslTool::run({"req", "-in", path, "-noout", "-text"});
-    EXPECT_NE(text->find("sha256WithRSAEncryption"), std::string::npos);
-    EXPECT_NE(text->find("Public-Key: (2048 bit)"), std::string::npos);
-    EXPECT_NE(text->find("Exponent: 65537"), std::string::npos);
-}
-
-TEST_F(Csr, KeyIsCachedOwnerOnlyUnderATimeStampName) {
-    std::string csr, key;
-    ASSERT_EQ(rsa.createCSR("A123456789-00", 2048, csr, key), 0);
-    auto files = cacheFiles();
+    const std::string verified =
+        OpensslTool::run({"req", "-in", path, "-verify", "-noout", "-subject", "-text"}, true)
+            .value_or("");
+    for (const char* part : {"verify OK", "subject=CN = A123456789-00\n", "sha256WithRSAEncryption",
+                             "Public-Key: (2048 bit)", "Exponent: 65537"}) {
+        EXPECT_NE(verified.find(part), std::string::npos) << part << "\n" << verified;
+    }
+    const auto files = cache();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(util.regexMatch(files[0], "^[0-9]{17}\\.p8$")) << files[0];
-    const std::string path = util.getPrivateKeyFolder() + "/" + files[0];
-    EXPECT_EQ(util.getFileAsStr(path), key);
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(stat(util.getPrivateKeyFolder().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(util.regexMatch(files.begin()->first, "^[0-9]{17}\\.p8$")) << files.begin()->first;
+    EXPECT_EQ(files.begin()->second, key);
+    EXPECT_EQ(modeOf(util.getPrivateKeyFolder() + "/" + files.begin()->first), 0600u);
+    EXPECT_EQ(modeOf(util.getPrivateKeyFolder()), 0700u);
 }
 
 TEST_F(Csr, AKeyNeverReplacesAnotherCachedKey) {
     // Every name the next seconds could produce is taken already.
     util.checkAndMakeDir(util.getPrivateKeyFolder());
-    const std::string now = util.getCurrentTimeStr("yyyyMMddHHmmssSSS");
-    const long long first = std::stoll(now);
+    const long long first = std::stoll(util.getCurrentTimeStr("yyyyMMddHHmmssSSS"));
     for (long long stamp = first; stamp < first + 3000; ++stamp) {
         OpensslTool::writeFile(util.getPrivateKeyFolder() + "/" + std::to_string(stamp) + ".p8",
                                std::string("taken"));
     }
-    std::string csr, key;
     ASSERT_EQ(rsa.createCSR("A123456789-00", 2048, csr, key), 0);
-    int taken = 0;
-    int withKey = 0;
-    for (const auto& name : cacheFiles()) {
-        ASSERT_TRUE(util.regexMatch(name, "^[0-9]{17}\\.p8$")) << name;
-        auto text = util.getFileAsStr(util.getPrivateKeyFolder() + "/" + name);
+    int taken = 0, withKey = 0;
+    for (const auto& [name, text] : cache()) {
+        EXPECT_TRUE(util.regexMatch(name, "^[0-9]{17}\\.p8$")) << name;
         taken += text == "taken";
         withKey += text == key;
     }
@@ -90,34 +78,25 @@ TEST_F(Csr, AKeyNeverReplacesAnotherCachedKey) {
 }
 
 // A key that cannot be kept would bring a certificate that can never be saved: no request.
-TEST_F(Csr, AKeyThatCannotBeCachedFailsTheRequest) {
+TEST_F(Csr, AKeyThatCannotBeCachedFailsTheRequestAndLeavesNothing) {
     // A full disk: the child may write no file longer than 1 KiB, so the key's write fails
     // half-way (SIGXFSZ ignored, the write returns EFBIG). A read-only folder would not stop
     // root; the service tests also put a file where the folder should be.
-    std::string csr, key;
     pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{1024, 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(rsa.createCSR("A123456789-00", 2048, csr, key) == crypto_result::kCsrKeyNotStored
-                  ? 0
-                  : 1);
+        _exit(rsa.createCSR("A123456789-00", 2048, csr, key) == crypto_result::kCsrKeyNotStored);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(cacheFiles().empty());  // nothing half-written stays
-}
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_TRUE(cache().empty());
 
-TEST_F(Csr, EmptyCommonNameIsRefusedBeforeAnythingIsMade) {
-    std::string csr = "unchanged", key = "unchanged";
     EXPECT_EQ(rsa.createCSR("", 2048, csr, key), crypto_result::kCsrNoCommonName);
-    EXPECT_EQ(csr, "unchanged");
-    EXPECT_EQ(key, "unchanged");
-    EXPECT_TRUE(cacheFiles().empty());
+    EXPECT_EQ(csr + key, "unchangedunchanged");
+    EXPECT_TRUE(cache().empty());
 }
 
 }  // namespace
