@@ -1,4 +1,3 @@
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -6,16 +5,14 @@
 #include <filesystem>
 
 #include "crypto/CryptoResult.h"
-#include "crypto/RSAUtility.h"
+#include "crypto/CryptoTest.h"
 #include "support/Child.h"
-#include "support/FakeDesktop.h"
-#include "support/OpensslTool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Csr : public testing::Test {
+class Csr : public CryptoTest {
   protected:
     // The cache's files by name, each with its text.
     std::map<std::string, std::string> cache() {
@@ -31,29 +28,27 @@ class Csr : public testing::Test {
         return stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
     }
 
-    FakeDesktop desktop;
-    CommonUtility util{desktop};
-    RSAUtility rsa{util};
     std::string csr = "unchanged", key = "unchanged";
 };
 
 TEST_F(Csr, RequestVerifiesCarriesOnlyTheCommonNameAndItsKeyIsCachedOwnerOnly) {
     ASSERT_EQ(rsa.createCSR("A123456789-00", 2048, csr, key), 0);
     EXPECT_EQ(key.rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u);
-    const std::string path = desktop.homePath() + "/req.pem";
-    OpensslTool::writeFile(path, csr);
+    OpensslTool::writeFile(home + "/req.pem", csr);
     const std::string verified =
-        OpensslTool::run({"req", "-in", path, "-verify", "-noout", "-subject", "-text"}, true)
+        OpensslTool::run(
+            {"req", "-in", home + "/req.pem", "-verify", "-noout", "-subject", "-text"}, true)
             .value_or("");
     for (const char* part : {"verify OK", "subject=CN = A123456789-00\n", "sha256WithRSAEncryption",
                              "Public-Key: (2048 bit)", "Exponent: 65537"}) {
-        EXPECT_NE(verified.find(part), std::string::npos) << part << "\n" << verified;
+        EXPECT_TRUE(contains(verified, part)) << part << "\n" << verified;
     }
     const auto files = cache();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(util.regexMatch(files.begin()->first, "^[0-9]{17}\\.p8$")) << files.begin()->first;
-    EXPECT_EQ(files.begin()->second, key);
-    EXPECT_EQ(modeOf(util.getPrivateKeyFolder() + "/" + files.begin()->first), 0600u);
+    const auto& [name, text] = *files.begin();
+    EXPECT_TRUE(util.regexMatch(name, "^[0-9]{17}\\.p8$")) << name;
+    EXPECT_EQ(text, key);
+    EXPECT_EQ(modeOf(util.getPrivateKeyFolder() + "/" + name), 0600u);
     EXPECT_EQ(modeOf(util.getPrivateKeyFolder()), 0700u);
 }
 
@@ -66,14 +61,12 @@ TEST_F(Csr, AKeyNeverReplacesAnotherCachedKey) {
                                std::string("taken"));
     }
     ASSERT_EQ(rsa.createCSR("A123456789-00", 2048, csr, key), 0);
-    int taken = 0, withKey = 0;
+    std::map<std::string, int> texts;
     for (const auto& [name, text] : cache()) {
         EXPECT_TRUE(util.regexMatch(name, "^[0-9]{17}\\.p8$")) << name;
-        taken += text == "taken";
-        withKey += text == key;
+        ++texts[text == key ? "key" : text];
     }
-    EXPECT_EQ(taken, 3000);
-    EXPECT_EQ(withKey, 1);
+    EXPECT_EQ(texts, (std::map<std::string, int>{{"key", 1}, {"taken", 3000}}));
 }
 
 // A key that cannot be kept would bring a certificate that can never be saved: no request.
@@ -89,10 +82,8 @@ TEST_F(Csr, AKeyThatCannotBeCachedFailsTheRequestAndLeavesNothing) {
     });
     EXPECT_EQ(run.answer, std::to_string(crypto_result::kCsrKeyNotStored));
     EXPECT_TRUE(cache().empty());
-
     EXPECT_EQ(rsa.createCSR("", 2048, csr, key), crypto_result::kCsrNoCommonName);
-    EXPECT_EQ(csr + key, "unchangedunchanged");
-    EXPECT_TRUE(cache().empty());
+    EXPECT_EQ(csr + key + std::to_string(cache().size()), "unchangedunchanged0");
 }
 
 }  // namespace
